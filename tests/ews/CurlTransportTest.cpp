@@ -1,0 +1,181 @@
+#include "ews/CurlTransport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "ews/EmailMessage.h"
+#include "ews/ExchangeService.h"
+#include "platform/Base64.h"
+#include "platform/Paths.h"
+#include "tests/ews/Answers.h"
+#include "tests/ews/ScriptedTransport.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+
+using test_support::ScriptedAnswer;
+using test_support::ScriptedServer;
+
+class CurlTransport : public testing::Test {
+ protected:
+  CurlTransport() {
+    m_service->SetUrl(CString::FromUtf8(m_server.Url("/EWS/Exchange.asmx")));
+    m_service->SetCredentials(ews::WebCredentials(u"user", u"pässword"));
+  }
+  std::string Find() {
+    return TextOf(
+        [&] { m_found = m_service->FindFolders(m_root, ews::FolderView(10)).Folders().size(); });
+  }
+
+  SettingsKeeper m_settings;
+  ScriptedServer m_server;
+  ews::CurlTransport m_transport;
+  ews::ScopedTransport m_scope{m_transport};
+  std::shared_ptr<ews::ExchangeService> m_service =
+      std::make_shared<ews::ExchangeService>(ews::ExchangeVersion::Exchange2013_SP1);
+  const ews::FolderId m_root = ews::WellKnownFolderName::MsgFolderRoot;
+  size_t m_found = 0;
+};
+
+// A gzip stream of one stored block.
+std::string Gzip(const std::string& bytes) {
+  unsigned crc = 0xFFFFFFFF;
+  for (const char ch : bytes) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+  }
+  const auto little = [](unsigned value, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>(value >> (8 * i) & 255);
+    return out;
+  };
+  const auto length = static_cast<unsigned>(bytes.size());
+  return std::string("\x1F\x8B\x08\0\0\0\0\0\0\xFF", 10) + "\x01" + little(length, 2) +
+         little(~length, 2) + bytes + little(~crc, 4) + little(length, 4);
+}
+
+TEST_F(CurlTransport, SendsWhatAMailboxServerExpectsOnOneConnection) {
+  for (int i = 0; i < 3; ++i) m_server.Push({.body = answers::Found({{"1", "A"}})});
+  m_service->HttpHeaders().Add(u"X-AnchorMailbox", u"box@example.com");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Find(), "no exception");
+  EXPECT_EQ(m_found, 1u);
+  std::set<int> ports;
+  for (const auto& request : m_server.Requests()) {
+    ports.insert(request.remotePort);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/EWS/Exchange.asmx");
+    EXPECT_EQ(request.Header("Authorization"), "Basic dXNlcjpww6Rzc3dvcmQ=");
+    EXPECT_EQ(request.Header("Content-Length"), std::to_string(request.body.size()));
+    EXPECT_EQ(request.Header("Transfer-Encoding"), "");
+    EXPECT_EQ(request.Header("Expect"), "");
+    EXPECT_EQ(request.Header("Content-Type"), "text/xml; charset=utf-8");
+    EXPECT_EQ(request.Header("X-AnchorMailbox"), "box@example.com");
+  }
+  EXPECT_EQ(m_server.Requests().size(), 3u);
+  EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(CurlTransport, UnpacksGzip) {
+  m_server.Push({.body = Gzip(answers::Found({{"1", "A"}, {"2", "B"}})),
+                 .headers = {{"Content-Encoding", "gzip"}}});
+  EXPECT_EQ(Find(), "no exception");
+  EXPECT_EQ(m_found, 2u);
+  m_server.Push({.body = "no gzip", .headers = {{"Content-Encoding", "gzip"}}});
+  EXPECT_TRUE(Find().starts_with("The request failed. "));
+}
+
+TEST_F(CurlTransport, EveryFailureHasItsWordsAndTheNextRequestWorks) {
+  const struct {
+    ScriptedAnswer answer;
+    const char* words;
+  } rows[] = {
+      {{.status = 401}, "HTTP 401"},
+      {{.status = 403}, "HTTP 403"},
+      {{.status = 404}, "HTTP 404"},
+      {{.status = 500, .body = "<html>"}, "HTTP 500"},
+      {{.body = "<Envelope><Body>"}, "no answer of a mailbox service"},
+      {{.body = answers::Found({}), .fault = ScriptedAnswer::Fault::kDropInBody}, "failed"},
+  };
+  for (const auto& row : rows) {
+    m_server.Push(row.answer);
+    const std::string text = Find();
+    EXPECT_TRUE(text.starts_with("The request failed. ")) << text;
+    EXPECT_NE(text.find(row.words), std::string::npos) << text;
+    EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dXNlcjpw"), std::string::npos) << text;
+    m_server.Push({.body = answers::Found({})});
+    EXPECT_EQ(Find(), "no exception");
+  }
+}
+
+TEST_F(CurlTransport, ASilentServerEndsWithTheTimeOut) {
+  m_server.Push({.fault = ScriptedAnswer::Fault::kSilence});
+  m_service->SetTimeout(200);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text = Find();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(text.find("did not answer within the time-out of 200 ms"), std::string::npos) << text;
+}
+
+TEST_F(CurlTransport, ThrottlingIsWaitedOut) {
+  m_server.Push({.status = 429, .headers = {{"Retry-After", "1"}}});
+  m_server.Push({.body = answers::Found({{"1", "A"}})});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Find(), "no exception");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(m_server.Requests().size(), 2u);
+}
+
+TEST_F(CurlTransport, ABodyGoesOutAgainAfterARedirection) {
+  m_server.Push({.status = 307, .headers = {{"Location", "/moved"}}});
+  m_server.Push({.body = answers::Found({})});
+  EXPECT_EQ(Find(), "no exception");
+  const auto requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].path, "/moved");
+  EXPECT_EQ(requests[1].body, requests[0].body);
+}
+
+TEST_F(CurlTransport, NobodyAtThePortIsSaid) {
+  int port = 0;
+  {
+    const ScriptedServer gone;
+    port = gone.Port();
+  }
+  m_service->SetUrl(CString::FromUtf8("http://127.0.0.1:" + std::to_string(port) + "/"));
+  const std::string text = Find();
+  EXPECT_NE(text.find("The connection to 127.0.0.1 failed"), std::string::npos) << text;
+}
+
+TEST_F(CurlTransport, AMailOfManyMegabytesArrivesWhole) {
+  constexpr size_t kLength = (5u << 20) + 1;
+  auto bytes = std::make_unique<unsigned char[]>(kLength);
+  for (size_t i = 0; i < kLength; ++i) bytes[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
+  std::string expected(platform::Base64Length(kLength), '\0');
+  platform::Base64Encode(std::span<const unsigned char>(bytes.get(), kLength), expected.data());
+  ews::EmailMessage mail(m_service);
+  mail.SetMimeContent(ews::MimeContent(u"ASCII", std::move(bytes), kLength));
+  m_server.Push({.body = answers::Item("I=")});
+  mail.Save(m_root);
+  EXPECT_NE(m_server.Requests().back().body.find(">" + expected + "</t:MimeContent>"),
+            std::string::npos);
+}
+
+TEST_F(CurlTransport, AFileThatShrinksDuringTheSendFailsWithItsName) {
+  ews::RequestBody body;
+  body.AddText("x");
+  const std::string path = testing::TempDir() + "/shrinks.bin";
+  std::ofstream(path) << std::string(1000, 'x');
+  body.AddBase64File(platform::ToWindowsPath(path));
+  std::filesystem::resize_file(path, 10);
+  ews::HttpRequest request;
+  request.strUrl = m_server.Url();
+  request.pBody = &body;
+  EXPECT_NE(TextOf([&] { m_transport.Send(request); }).find("shrinks.bin"), std::string::npos);
+}
+
+}  // namespace
