@@ -365,20 +365,48 @@ TEST(Migration, TheSamplesArriveAndCanBeExported) {
   EXPECT_EQ(files, kSampleMails);
 }
 
-TEST(Tarny, BadUsageIsExitCodeTwo) {
+TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
   const TemporaryFolder folder;
-  folder.Write("source/1.eml", "Subject: x\r\n\r\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"fly"},
-      {"migrate"},
-      {"migrate", folder.File("source"), "--to", "nowhere", "--run", folder.File("r")},
-      {"migrate", folder.File("source"), "--to", "local:" + folder.File("m")},
-      {"migrate", folder.File("source"), "--to", "https://127.0.0.1:1/", "--run",
-       folder.File("run")}};
-  for (const auto& arguments : cases) {
-    EXPECT_EQ(RunProgram("tarny", arguments, folder.Path()).status, 2);
+  const std::string source = folder.Write("source/1.eml", "Subject: x\r\n\r\n");
+  const std::string run = folder.File("run");
+  const std::string missing = folder.File("missing");
+  const std::string url = "https://127.0.0.1:1/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string begins;
+  };
+  const std::vector<Case> cases = {
+      {{}, "usage: tarny SUBCOMMAND"},
+      {{"fly"}, "tarny: there is no subcommand 'fly'"},
+      {{"migrate"}, "tarny migrate: SOURCE is required"},
+      {{"migrate", "--frob=secret"}, "tarny migrate: there is no option --frob\n"},
+      {{"migrate", source, "--to"}, "tarny migrate: --to: "},
+      {{"migrate", source, "--to", url, "--target", "moon"}, "tarny migrate: --target: moon"},
+      {{"migrate", source, "--to", "nowhere", "--run", run}, "tarny migrate: --to is"},
+      {{"migrate", source, "--to", "local:" + folder.File("m")}, "tarny migrate: --run is needed"},
+      {{"migrate", source, "--to", url, "--run", run}, "tarny migrate: --user is needed"},
+      {{"migrate", missing, "--to", url, "--run", run}, "tarny migrate: " + missing},
+      {{"migrate", source, "--to", "https://u:secret@host/", "--run", run},
+       "tarny migrate: --to: "},
+      {{"migrate", source, "--to", url, "--run", run, "--user", "u", "--password-file", missing},
+       "tarny migrate: --password-file: " + missing},
+      {{"mailbox"}, "tarny mailbox: A subcommand is required"},
+      {{"mailbox", "fly"}, "tarny mailbox: unexpected argument 'fly'"},
+      {{"mailbox", "ls", "--frob"}, "tarny mailbox: there is no option --frob"},
+      {{"mailbox", "ls", "--data", missing}, "tarny mailbox: --data: "},
+      {{"mailbox", "show", "x", "--data", run}, "tarny mailbox: "},
+      {{"ledger", missing}, "tarny ledger: FILE: "},
+      {{"item", "--frob"}, "tarny item: there is no option --frob"},
+      {{"convert", "--frob"}, "tarny convert: there is no option --frob"},
+      {{"convert", "--from", "x-none", "--to", "utf-8"}, "tarny convert: the charset 'x-none'"}};
+  for (const Case& wrong : cases) {
+    const Result result = RunProgram("tarny", wrong.arguments, folder.Path());
+    EXPECT_EQ(result.status, 2) << wrong.begins;
+    EXPECT_TRUE(result.err.starts_with(wrong.begins)) << wrong.begins << " | " << result.err;
+    EXPECT_EQ(result.err.find("secret"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
   }
+  EXPECT_FALSE(std::filesystem::exists(run));
 }
 
 }  // namespace
