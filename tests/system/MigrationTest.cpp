@@ -385,6 +385,7 @@ TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
       {{"migrate", source, "--to", "nowhere", "--run", run}, "tarny migrate: --to is"},
       {{"migrate", source, "--to", "local:" + folder.File("m")}, "tarny migrate: --run is needed"},
       {{"migrate", source, "--to", url, "--run", run}, "tarny migrate: --user is needed"},
+      {{"migrate", folder.Path(), "--to", url, "--run", run}, "tarny migrate: --run: " + run},
       {{"migrate", missing, "--to", url, "--run", run}, "tarny migrate: " + missing},
       {{"migrate", source, "--to", "https://u:secret@host/", "--run", run},
        "tarny migrate: --to: "},
