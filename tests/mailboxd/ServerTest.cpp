@@ -1,68 +1,22 @@
 #include "mailboxd/Server.h"
 
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "client/LineDrain.h"
 #include "platform/ChildProcess.h"
+#include "tests/mailboxd/HttpCall.h"
 #include "tests/mailboxd/LocalMailbox.h"
 
 using namespace mailbox_test;
 
 namespace {
-
-struct Reply {
-  CURLcode result = CURLE_OK;
-  long status = 0;
-  std::string headers;
-  std::string body;
-};
-
-size_t Collect(char* data, size_t size, size_t count, void* text) {
-  static_cast<std::string*>(text)->append(data, size * count);
-  return size * count;
-}
-
-struct Call {
-  std::string url;
-  std::string body;
-  std::string authorization = "Basic dXNlckBleGFtcGxlLmNvbTpzZWNyZXQ=";  // user@example.com:secret
-  std::string host = {};
-  std::string caFile = {};
-};
-
-Reply Post(const Call& call) {
-  Reply reply;
-  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                 curl_easy_cleanup);
-  curl_slist* list = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
-  if (!call.authorization.empty()) {
-    list = curl_slist_append(list, ("Authorization: " + call.authorization).c_str());
-  }
-  if (!call.host.empty()) list = curl_slist_append(list, ("Host: " + call.host).c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_URL, call.url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, call.body.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
-                   static_cast<curl_off_t>(call.body.size()));
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, Collect);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply.headers);
-  curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
-  if (!call.caFile.empty()) curl_easy_setopt(curl.get(), CURLOPT_CAINFO, call.caFile.c_str());
-  reply.result = curl_easy_perform(curl.get());
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(list);
-  return reply;
-}
 
 const std::string kGetInbox = Envelope(
     "<m:GetFolder><m:FolderShape><t:BaseShape>AllProperties</t:BaseShape>"
@@ -79,9 +33,9 @@ TEST(Server, AnswersBelowAnyCaseOfItsPathAndFaultsTravelWith500) {
   const TempFolder folder;
   mailbox::Server server(In(folder));
   server.Start();
-  EXPECT_EQ(Post({server.Url() + "/ews/EXCHANGE.ASMX", kGetInbox}).status, 200);
-  EXPECT_EQ(Post({server.EwsUrl(), "<a/>"}).status, 500);
-  EXPECT_EQ(Post({server.Url() + "/elsewhere", kGetInbox}).status, 404);
+  EXPECT_EQ(Send({server.Url() + "/ews/EXCHANGE.ASMX", kGetInbox}).status, 200);
+  EXPECT_EQ(Send({server.EwsUrl(), "<a/>"}).status, 500);
+  EXPECT_EQ(Send({server.Url() + "/elsewhere", kGetInbox}).status, 404);
 }
 
 TEST(Server, WithoutALoginItAsksForOne) {
@@ -89,7 +43,7 @@ TEST(Server, WithoutALoginItAsksForOne) {
   mailbox::Server server(In(folder));
   server.Start();
   for (const char* login : {"", "Basic", "Basic !!!", "Digest x", "Bearer "}) {
-    const Reply reply = Post({server.EwsUrl(), kGetInbox, login});
+    const Reply reply = Send({server.EwsUrl(), kGetInbox, login});
     EXPECT_EQ(reply.status, 401) << login;
     EXPECT_NE(reply.headers.find("WWW-Authenticate: Basic"), std::string::npos);
   }
@@ -103,7 +57,7 @@ TEST(Server, AnOwnedMailboxTakesItsPasswordAndTokensOfItsOwnOnly) {
   mailbox::Server server(options);
   server.Start();
   const auto status = [&](const std::string& login) {
-    return Post({server.EwsUrl(), kGetInbox, login}).status;
+    return Send({server.EwsUrl(), kGetInbox, login}).status;
   };
   EXPECT_EQ(status("Basic " + platform::Base64Encode("user@example.com:secret")), 200);
   EXPECT_EQ(status("Basic " + platform::Base64Encode("user@example.com:Secret")), 401);
@@ -111,8 +65,8 @@ TEST(Server, AnOwnedMailboxTakesItsPasswordAndTokensOfItsOwnOnly) {
   EXPECT_EQ(status("Bearer made-up"), 401);
   const std::string url = server.Url() + "/tenant/oauth2/v2.0/token";
   const std::string form = "grant_type=client_credentials&client_id=app&client_secret=";
-  EXPECT_EQ(Post({url, form + "wrong", ""}).status, 401);
-  const Reply reply = Post({url, form + "%73ecret", ""});
+  EXPECT_EQ(Send({url, form + "wrong", ""}).status, 401);
+  const Reply reply = Send({url, form + "%73ecret", ""});
   ASSERT_EQ(reply.status, 200) << reply.body;
   const auto token = nlohmann::json::parse(reply.body);
   EXPECT_GT(token["expires_in"].get<int>(), 0);
@@ -128,13 +82,13 @@ TEST(Server, AutodiscoverLeadsBackToTheHostThatWasAsked) {
       "requestschema/2006\"><Request><EMailAddress>user@example.com</EMailAddress></Request>"
       "</Autodiscover>";
   const std::string login = Call().authorization;
-  const Reply own = Post({server.AutodiscoverUrl(), body});
+  const Reply own = Send({server.AutodiscoverUrl(), body});
   EXPECT_NE(own.body.find("<EwsUrl>" + server.EwsUrl() + "</EwsUrl>"), std::string::npos);
-  const Reply named = Post({server.AutodiscoverUrl(), body, login, "localhost:1234"});
+  const Reply named = Send({server.AutodiscoverUrl(), body, login, "localhost:1234"});
   EXPECT_NE(named.body.find("<EwsUrl>http://localhost:1234/EWS/"), std::string::npos);
-  const Reply hostile = Post({server.AutodiscoverUrl(), body, login, "a<b>\"c"});
+  const Reply hostile = Send({server.AutodiscoverUrl(), body, login, "a<b>\"c"});
   EXPECT_EQ(hostile.body.find("a<b>"), std::string::npos);
-  EXPECT_NE(Post({server.AutodiscoverUrl(), "x"}).body.find("<ErrorCode>600<"), std::string::npos);
+  EXPECT_NE(Send({server.AutodiscoverUrl(), "x"}).body.find("<ErrorCode>600<"), std::string::npos);
 }
 
 TEST(Server, ItsCertificateIsTheAuthorityToTrust) {
@@ -146,9 +100,9 @@ TEST(Server, ItsCertificateIsTheAuthorityToTrust) {
     mailbox::Server server(options);
     server.Start();
     Call call{server.EwsUrl(), kGetInbox};
-    EXPECT_EQ(Post(call).result, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(Send(call).result, CURLE_PEER_FAILED_VERIFICATION);
     call.caFile = server.CertificateFile();
-    EXPECT_EQ(Post(call).status, 200);
+    EXPECT_EQ(Send(call).status, 200);
     first = mailbox::Server(  // another folder, another certificate
                 [] {
                   static const TempFolder kOther;
@@ -158,7 +112,7 @@ TEST(Server, ItsCertificateIsTheAuthorityToTrust) {
                 }())
                 .CertificateFile();
     call.caFile = first;
-    EXPECT_NE(Post(call).result, CURLE_OK);
+    EXPECT_NE(Send(call).result, CURLE_OK);
   }
   struct stat key {};
   ASSERT_EQ(::stat((folder.Path() + "/key.pem").c_str(), &key), 0);
@@ -170,12 +124,12 @@ TEST(Server, FaultsComeOnDemandAndEnd) {
   options.faults = {"drop:1", "busy:1:250"};
   mailbox::Server server(options);
   server.Start();
-  EXPECT_NE(Post({server.EwsUrl(), kGetInbox}).result, CURLE_OK);
-  const Reply busy = Post({server.EwsUrl(), kGetInbox});
+  EXPECT_NE(Send({server.EwsUrl(), kGetInbox}).result, CURLE_OK);
+  const Reply busy = Send({server.EwsUrl(), kGetInbox});
   EXPECT_EQ(busy.status, 500);
   EXPECT_EQ(Code(busy.body), "ErrorServerBusy");
   EXPECT_NE(busy.body.find("BackOffMilliseconds\">250<"), std::string::npos);
-  EXPECT_EQ(Code(Post({server.EwsUrl(), kGetInbox}).body), "NoError");
+  EXPECT_EQ(Code(Send({server.EwsUrl(), kGetInbox}).body), "NoError");
   options.faults = {"nonsense"};
   EXPECT_THROW(mailbox::Server{options}, std::exception);
 }
@@ -204,33 +158,29 @@ TEST(Server, ManyClientsAtOnceLoseNothing) {
     clients.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
         const Reply reply =
-            Post({server.EwsUrl(), CreateMessage(WellKnown("inbox"), MimeField("x"))});
+            Send({server.EwsUrl(), CreateMessage(WellKnown("inbox"), MimeField("x"))});
         EXPECT_EQ(Code(reply.body), "NoError");
       }
     });
   }
   for (std::thread& client : clients) client.join();
-  EXPECT_NE(Post({server.EwsUrl(), kGetInbox}).body.find("<t:TotalCount>80<"), std::string::npos);
+  EXPECT_NE(Send({server.EwsUrl(), kGetInbox}).body.find("<t:TotalCount>80<"), std::string::npos);
 }
 
 // The program itself, with its standard input and output in pipes.
 class Program {
  public:
   explicit Program(std::vector<std::string> arguments) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
+    client::Pipe input = client::MakePipe();
+    client::Pipe output = client::MakePipe();
     platform::ChildOptions options;
     options.arrArguments = {TARNY_BIN "/mailboxd"};
     options.arrArguments.insert(options.arrArguments.end(), arguments.begin(), arguments.end());
-    options.nStdin = in[0];
-    options.nStdout = out[1];
+    options.nStdin = input.readEnd.Get();
+    options.nStdout = output.writeEnd.Get();
     m_process.emplace(platform::ChildProcess::Start(options));
-    ::close(in[0]);
-    ::close(out[1]);
-    m_input.Reset(in[1]);
-    m_output.Reset(out[0]);
+    m_input = std::move(input.writeEnd);
+    m_output = std::move(output.readEnd);
   }
   ~Program() {
     if (m_process && !m_waited) {
@@ -279,14 +229,14 @@ TEST_F(ServerProgram, AnAnsweredItemOutlivesAKilledServer) {
   {
     Program program({"--data", m_folder.Path()});
     const Reply reply =
-        Post({program.Url(), CreateMessage(WellKnown("inbox"), MimeField(message))});
+        Send({program.Url(), CreateMessage(WellKnown("inbox"), MimeField(message))});
     program.Signal(SIGKILL);
     id = ItemId(reply.body);
     ASSERT_FALSE(id.empty()) << reply.body;
     program.Wait();
   }
   Program again({"--data", m_folder.Path()});
-  const Reply reply = Post({again.Url(), GetItem(id,
+  const Reply reply = Send({again.Url(), GetItem(id,
                                                  "<t:BaseShape>IdOnly</t:BaseShape>"
                                                  "<t:IncludeMimeContent>true"
                                                  "</t:IncludeMimeContent>")});
@@ -302,7 +252,7 @@ TEST_F(ServerProgram, EndsCleanlyAtASignalAndWithItsInput) {
     EXPECT_EQ(ExitCode(program.Wait()), 0);
   }
   Program program({"--data", m_folder.Path(), "--until-stdin-closes"});
-  EXPECT_EQ(Post({program.Url(), kGetInbox}).status, 200);
+  EXPECT_EQ(Send({program.Url(), kGetInbox}).status, 200);
   program.CloseInput();
   EXPECT_EQ(ExitCode(program.Wait()), 0);
   EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/mailbox.db-wal"));
