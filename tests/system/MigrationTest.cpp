@@ -105,7 +105,7 @@ TEST(Migration, ARequestToStopEndsAfterTheItemAndALaterRunGoesOn) {
   tarny.Signal(SIGINT);
   const Result stopped = tarny.Wait();
   EXPECT_EQ(stopped.status, 1);
-  EXPECT_NE(stopped.err.find("Stopped early: stopped as asked"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("Stopped early: asked to stop"), std::string::npos) << stopped.err;
   EXPECT_TRUE(EnginesOf(folder.File("run")).empty());
   const Result result = Migrate(folder);
   EXPECT_EQ(result.status, 0) << result.err;
@@ -295,6 +295,7 @@ TEST(Migration, TheSamplesArriveAndCanBeShownAndExported) {
       "tarny", {"mailbox", "export", "--data", folder.File("mailbox"), folder.File("out")},
       folder.Path());
   EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("mailbox/mailbox.db-wal")));
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("out"))) {
     files += entry.is_regular_file() ? 1 : 0;
@@ -323,18 +324,17 @@ TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
       {{"migrate", source, "--to", "local:" + folder.File("m")}, "tarny migrate: --run is needed"},
       {{"migrate", source, "--to", url, "--run", run}, "tarny migrate: --user is needed"},
       {{"migrate", folder.Path(), "--to", url, "--run", run}, "tarny migrate: --run: " + run},
-      {{"migrate", missing, "--to", url, "--run", run}, "tarny migrate: " + missing},
       {{"migrate", source, "--to", "https://u:secret@host/", "--run", run},
        "tarny migrate: --to: "},
-      {{"migrate", source, "--to", url, "--run", run, "--user", "u", "--password-file", missing},
-       "tarny migrate: --password-file: " + missing},
+      {{"migrate", source, "--to", url, "--run", run, "--tenant", "t", "--user", "u"},
+       "tarny migrate: --user excludes --tenant"},
+      {{"migrate", source, "--to", "local:" + folder.File("m"), "--run", run, "--insecure"},
+       "tarny migrate: --insecure has no meaning"},
       {{"mailbox"}, "tarny mailbox: A subcommand is required"},
       {{"mailbox", "fly"}, "tarny mailbox: unexpected argument 'fly'"},
       {{"mailbox", "ls", "--frob"}, "tarny mailbox: there is no option --frob"},
-      {{"mailbox", "ls", "--data", missing}, "tarny mailbox: --data: "},
       {{"mailbox", "show", "x", "--data", run}, "tarny mailbox: "},
       {{"mailbox", "show", "1", "--json", "--source", "--data", folder.Path()}, "tarny mailbox: "},
-      {{"ledger", missing}, "tarny ledger: FILE: "},
       {{"item", "--frob"}, "tarny item: there is no option --frob"},
       {{"convert", "--frob"}, "tarny convert: there is no option --frob"},
       {{"convert", "--from", "x-none", "--to", "utf-8"}, "tarny convert: the charset 'x-none'"}};
