@@ -358,6 +358,8 @@ TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
       {{"migrate", source, "--to", "local:" + folder.File("m")}, "tarny migrate: --run is needed"},
       {{"migrate", source, "--to", url, "--run", run}, "tarny migrate: --user is needed"},
       {{"migrate", folder.Path(), "--to", url, "--run", run}, "tarny migrate: --run: " + run},
+      {{"migrate", source, "--to", "local:" + source + "/m", "--run", run},
+       "tarny migrate: --to: " + source + "/m lies in the source"},
       {{"migrate", source, "--to", "https://u:secret@host/", "--run", run},
        "tarny migrate: --to: "},
       {{"migrate", source, "--to", url, "--run", run, "--tenant", "t", "--user", "u"},
