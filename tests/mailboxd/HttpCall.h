@@ -3,14 +3,24 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "mailboxd/Server.h"
+#include "platform/Base64.h"
+#include "tests/support/TemporaryFolder.h"
+
 namespace mailbox_test {
+
+// "name:password" as an Authorization header has it.
+inline std::string Basic(const std::string& login) {
+  return "Basic " + platform::Base64Encode(login);
+}
 
 struct Call {
   std::string url;
   std::string body = {};  // posted where it is not empty
-  std::string authorization = "Basic dXNlckBleGFtcGxlLmNvbTpzZWNyZXQ=";  // user@example.com:secret
+  std::string authorization = Basic("user@example.com:secret");
   std::string host = {};
   std::string caFile = {};
 };
@@ -53,6 +63,29 @@ inline Reply Send(const Call& call) {
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
   curl_slist_free_all(list);
   return reply;
+}
+
+// A server in a folder of its own, that answers.
+class RunningServer {
+ public:
+  explicit RunningServer(mailbox::ServerOptions options = {}) {
+    options.dataFolder = m_folder.Path();
+    m_server.emplace(options);
+    m_server->Start();
+  }
+  mailbox::Server* operator->() { return &*m_server; }
+
+ private:
+  test_support::TemporaryFolder m_folder;
+  std::optional<mailbox::Server> m_server;
+};
+
+// Open to that user alone, whose password is "secret".
+inline mailbox::ServerOptions OwnedBy(const std::string& user) {
+  mailbox::ServerOptions options;
+  options.user = user;
+  options.password = "secret";
+  return options;
 }
 
 }  // namespace mailbox_test
