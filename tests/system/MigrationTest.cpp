@@ -145,7 +145,7 @@ TEST_F(Migration, ARunFolderBelongsToOneSourceOneTargetAndOneDriver) {
   const std::string to = "local:" + folder.File("mailbox");
   const std::string run = folder.File("run");
   EXPECT_THAT(Tarny({"migrate", folder.File("other"), "--to", to, "--run", run}),
-              FailsWith("other sources"));
+              FailsWith("with the source " + folder.File("source")));
   EXPECT_THAT(Tarny({"migrate", folder.File("source"), "--to", to + "2", "--run", run}),
               FailsWith("another target"));
 
@@ -201,7 +201,9 @@ TEST_F(Migration, AWrongPasswordAndAServerThatIsDownAreToldAndALaterRunCompletes
   const Generated mails = WriteMails(folder, 5);
   Server server(folder);
   server.Kill();
-  const Result down = Tarny(server.Arguments("right"));
+  std::vector<std::string> arguments = server.Arguments("right");
+  arguments.insert(arguments.end(), {"--patience", "0"});
+  const Result down = Tarny(arguments);
   EXPECT_THAT(down, FailsWith("cannot log on to"));
   EXPECT_THAT(down.err, HasSubstr("127.0.0.1"));
   server.Restart();
@@ -212,19 +214,51 @@ TEST_F(Migration, AWrongPasswordAndAServerThatIsDownAreToldAndALaterRunCompletes
   EXPECT_TRUE(Arrived() == mails.expected);
 }
 
-TEST_F(Migration, AServerGoneInTheMiddleStopsTheRunAndALaterRunCompletes) {
+TEST_F(Migration, WithoutPatienceAServerGoneInTheMiddleStopsTheRunAndALaterRunCompletes) {
   const Generated mails = WriteMails(folder, 120);
   Server server(folder);
-  Program tarny("tarny", server.Arguments("right"), folder.Path());
+  std::vector<std::string> arguments = server.Arguments("right");
+  arguments.insert(arguments.end(), {"--patience", "0"});
+  Program tarny("tarny", arguments, folder.Path());
   ASSERT_TRUE(Await([&] { return ItemWasSent(); }));
   server.Kill();
   EXPECT_THAT(SummaryOf(tarny.Wait(), 1)["stopped"].get<std::string>(),
               HasSubstr("20 items in a row failed"));
   server.Restart();
   SummaryOf(Tarny(server.Arguments("right")));
-  const Contents contents = Arrived();
-  EXPECT_EQ(contents.size(), mails.expected.size());
-  EXPECT_LE(Total(contents), mails.count + 1);  // at most the item in work stands twice
+  EXPECT_TRUE(Arrived() == mails.expected);
+}
+
+TEST_F(Migration, APatienceThatEndsStopsTheRunAndFailsNoItem) {
+  const Generated mails = WriteMails(folder, 120);
+  Server server(folder);
+  std::vector<std::string> arguments = server.Arguments("right");
+  arguments.insert(arguments.end(), {"--patience", "2"});
+  Program tarny("tarny", arguments, folder.Path());
+  ASSERT_TRUE(Await([&] { return ItemWasSent(); }));
+  server.Kill();
+  const nlohmann::json summary = SummaryOf(tarny.Wait(), 1);
+  EXPECT_THAT(summary["stopped"].get<std::string>(), HasSubstr("; waited for"));
+  EXPECT_EQ(summary["failed"], 0);
+  EXPECT_GT(summary["waits"], 0);
+  EXPECT_GT(summary["not_reached"], 0);
+  server.Restart();
+  SummaryOf(Tarny(server.Arguments("right")));
+  EXPECT_TRUE(Arrived() == mails.expected);
+}
+
+TEST_F(Migration, AStopWhileTheServerIsWaitedForEndsAtOnce) {
+  WriteMails(folder, 120);
+  Server server(folder);
+  Program tarny("tarny", server.Arguments("right"), folder.Path());
+  ASSERT_TRUE(Await([&] { return ItemWasSent(); }));
+  server.Kill();
+  ASSERT_TRUE(Await([&] { return tarny.Err().find("does not answer") != std::string::npos; }));
+  tarny.Signal(SIGHUP);
+  const nlohmann::json summary = SummaryOf(tarny.Wait(), 1);
+  EXPECT_EQ(summary["stopped"], "asked to stop");
+  EXPECT_EQ(summary["failed"], 0);
+  EXPECT_FALSE(EngineWorks());
 }
 
 TEST_F(Migration, TheTokenRouteFillsTheMailboxNamed) {
@@ -302,6 +336,11 @@ TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
        "tarny migrate: --user excludes --tenant"},
       {{"migrate", source, "--to", "local:" + folder.File("m"), "--run", run, "--insecure"},
        "tarny migrate: --insecure has no meaning"},
+      {{"migrate", source, "--to", url, "--run", run, "--proxy", "http://u:secret@host:1"},
+       "tarny migrate: --proxy: "},
+      {{"migrate", source, "--to", url, "--run", run, "--patience", "soon"},
+       "tarny migrate: --patience: "},
+      {{"verify"}, "tarny verify: SOURCE is required"},
       {{"mailbox"}, "tarny mailbox: A subcommand is required"},
       {{"mailbox", "fly"}, "tarny mailbox: unexpected argument 'fly'"},
       {{"mailbox", "ls", "--frob"}, "tarny mailbox: there is no option --frob"},
