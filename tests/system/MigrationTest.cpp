@@ -191,6 +191,29 @@ TEST_F(Migration, ARunFolderBelongsToOneSourceOneTargetAndOneDriver) {
   }
 }
 
+// Whose disk it is that has no room: a file here may not grow beyond 8 KiB.
+TEST_F(Migration, AJournalThatCannotBeWrittenIsToldSo) {
+  WriteMails(folder, 1);
+  ASSERT_EQ(Migrate(folder).status, 0);
+  std::string command = "trap '' XFSZ; ulimit -f 16; exec '" TARNY_BIN "/tarny'";
+  for (const std::string& argument : MigrateArguments(folder)) command += " '" + argument + "'";
+  const std::string out = folder.File("out");
+  EXPECT_NE(std::system(("( " + command + " ) > " + out + " 2>&1").c_str()), 0);
+  EXPECT_THAT(test_support::ReadAll(out), HasSubstr("is full, or cannot be written"));
+}
+
+TEST_F(Migration, WhatGoesFromTheSourceInTheMiddleIsLeftToTheNextRun) {
+  const Generated mails = WriteMails(folder, 100);
+  Program tarny("tarny", MigrateArguments(folder), folder.Path());
+  ASSERT_TRUE(Await([this] { return ItemWasSent(); }));
+  std::filesystem::remove_all(folder.File("source"));
+  const auto summary = SummaryOf(tarny.Wait(), 1);
+  ASSERT_GT(summary["failed"], 0);
+  EXPECT_LT(summary["failed"], mails.count);
+  EXPECT_THAT(summary["failures"][0]["text"].get<std::string>(),
+              HasSubstr("the next run takes what is there then"));
+}
+
 TEST_F(Migration, ALocalMailboxThatIsServedByAnotherIsRefusedByName) {
   WriteMails(folder, 1);
   const Mailbox mailbox(folder.Path(), {"--https"});
@@ -434,6 +457,8 @@ TEST(Tarny, BadUsageIsExitCodeTwoAndSaysWhatWasWrong) {
       {{"migrate", folder.Path(), "--to", url, "--run", run}, "tarny migrate: --run: " + run},
       {{"migrate", source, "--to", "local:" + source + "/m", "--run", run},
        "tarny migrate: --to: " + source + "/m lies in the source"},
+      {{"migrate", source, "--to", "local:" + run + "/", "--run", run},
+       "tarny migrate: --run: " + run},
       {{"migrate", source, "--to", "https://u:secret@host/", "--run", run},
        "tarny migrate: --to: "},
       {{"migrate", source, "--to", url, "--run", run, "--tenant", "t", "--user", "u"},
